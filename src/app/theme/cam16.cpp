@@ -60,7 +60,6 @@ Cam16 Cam16::fromArgb(QRgb argb, const ViewingConditions &vc)
     Cam16 cam;
     cam.hue_ = hue;
     cam.chroma_ = alpha * std::sqrt(j / 100.0);
-    cam.j_ = j;
     return cam;
 }
 

@@ -14,12 +14,10 @@ public:
 
     double hue() const { return hue_; }
     double chroma() const { return chroma_; }
-    double j() const { return j_; }
 
 private:
     double hue_ = 0;
     double chroma_ = 0;
-    double j_ = 0;
 };
 
 } // namespace kelvra

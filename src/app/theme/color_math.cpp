@@ -12,12 +12,6 @@ constexpr Matrix3 srgbToXyz {{
     {0.01932141, 0.11916382, 0.95034478},
 }};
 
-constexpr Matrix3 xyzToSrgb {{
-    {3.2413774792388685, -1.5376652402851851, -0.49885366846268053},
-    {-0.9691452513005321, 1.8758853451067872, 0.04156585616912061},
-    {0.05562093689691305, -0.20395524564742123, 1.0571799111220335},
-}};
-
 constexpr double labEpsilon = 216.0 / 24389.0;
 constexpr double labKappa = 24389.0 / 27.0;
 
@@ -113,11 +107,6 @@ QRgb argbFromRgb(int red, int green, int blue)
 QRgb argbFromLinrgb(const Vector3 &linrgb)
 {
     return argbFromRgb(delinearized(linrgb[0]), delinearized(linrgb[1]), delinearized(linrgb[2]));
-}
-
-QRgb argbFromXyz(const Vector3 &xyz)
-{
-    return argbFromLinrgb(matrixMultiply(xyz, xyzToSrgb));
 }
 
 Vector3 xyzFromArgb(QRgb argb)

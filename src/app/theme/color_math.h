@@ -28,7 +28,6 @@ int delinearized(double rgbComponent);
 
 QRgb argbFromRgb(int red, int green, int blue);
 QRgb argbFromLinrgb(const Vector3 &linrgb);
-QRgb argbFromXyz(const Vector3 &xyz);
 Vector3 xyzFromArgb(QRgb argb);
 
 // L* (0..100) and the relative luminance Y (0..100) of CIE L*a*b*.
