@@ -1,0 +1,293 @@
+#include "app/theme/hct_solver.h"
+
+#include "app/theme/color_math.h"
+#include "app/theme/viewing_conditions.h"
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace kelvra {
+
+namespace {
+
+using color_math::Matrix3;
+using color_math::Vector3;
+using std::numbers::pi;
+
+// Linear RGB to the cone responses of the standard viewing conditions, already discounted
+// and scaled, and back.
+constexpr Matrix3 scaledDiscountFromLinrgb {{
+    {0.001200833568784504, 0.002389694492170889, 0.0002795742885861124},
+    {0.0005891086651375999, 0.0029785502573438758, 0.0003270666104008398},
+    {0.00010146692491640572, 0.0005364214359186694, 0.0032979401770712076},
+}};
+
+constexpr Matrix3 linrgbFromScaledDiscount {{
+    {1373.2198709594231, -1100.4251190754821, -7.278681089101213},
+    {-271.815969077903, 559.6580465940733, -32.46047482791194},
+    {1.9622899599665666, -57.173814538844006, 308.7233197812385},
+}};
+
+constexpr Vector3 yFromLinrgb {0.2126, 0.7152, 0.0722};
+
+// The linear values at which a channel's 8-bit value steps from i to i + 1.
+const std::array<double, 255> &criticalPlanes()
+{
+    static const std::array<double, 255> planes = [] {
+        std::array<double, 255> values {};
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double normalized = (static_cast<double>(i) + 0.5) / 255.0;
+            values[i] = normalized <= 0.040449936 ? normalized / 12.92 * 100.0
+                                                  : std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
+        }
+        return values;
+    }();
+    return planes;
+}
+
+double sanitizeRadians(double angle)
+{
+    return std::fmod(angle + pi * 8, pi * 2);
+}
+
+// A linear value (0..100) as an unrounded sRGB channel (0..255).
+double trueDelinearized(double rgbComponent)
+{
+    const double normalized = rgbComponent / 100.0;
+    double delinearized = 0.0;
+    if (normalized <= 0.0031308)
+        delinearized = normalized * 12.92;
+    else
+        delinearized = 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    return delinearized * 255.0;
+}
+
+double chromaticAdaptation(double component)
+{
+    const double af = std::pow(std::abs(component), 0.42);
+    return color_math::signum(component) * 400.0 * af / (af + 27.13);
+}
+
+double inverseChromaticAdaptation(double adapted)
+{
+    const double adaptedAbs = std::abs(adapted);
+    const double base = std::max(0.0, 27.13 * adaptedAbs / (400.0 - adaptedAbs));
+    return color_math::signum(adapted) * std::pow(base, 1.0 / 0.42);
+}
+
+// The CAM16 hue of a linear RGB colour, in radians.
+double hueOf(const Vector3 &linrgb)
+{
+    const Vector3 scaledDiscount = color_math::matrixMultiply(linrgb, scaledDiscountFromLinrgb);
+    const double rA = chromaticAdaptation(scaledDiscount[0]);
+    const double gA = chromaticAdaptation(scaledDiscount[1]);
+    const double bA = chromaticAdaptation(scaledDiscount[2]);
+    const double a = (11.0 * rA + -12.0 * gA + bA) / 11.0;
+    const double b = (rA + gA - 2.0 * bA) / 9.0;
+    return std::atan2(b, a);
+}
+
+bool areInCyclicOrder(double a, double b, double c)
+{
+    return sanitizeRadians(b - a) < sanitizeRadians(c - a);
+}
+
+// Where mid lies between source and target, as a fraction.
+double intercept(double source, double mid, double target)
+{
+    return (mid - source) / (target - source);
+}
+
+Vector3 lerpPoint(const Vector3 &source, double t, const Vector3 &target)
+{
+    return {source[0] + (target[0] - source[0]) * t, source[1] + (target[1] - source[1]) * t,
+            source[2] + (target[2] - source[2]) * t};
+}
+
+// The point of the segment source-target whose coordinate on the axis is the given one.
+Vector3 setCoordinate(const Vector3 &source, double coordinate, const Vector3 &target, std::size_t axis)
+{
+    return lerpPoint(source, intercept(source[axis], coordinate, target[axis]), target);
+}
+
+bool isBounded(double x)
+{
+    return 0.0 <= x && x <= 100.0;
+}
+
+constexpr Vector3 noVertex {-1.0, -1.0, -1.0};
+
+// The nth of the twelve edges of the RGB cube, cut by the plane of constant Y; noVertex when
+// the plane misses that edge.
+Vector3 nthVertex(double y, int n)
+{
+    const double kR = yFromLinrgb[0];
+    const double kG = yFromLinrgb[1];
+    const double kB = yFromLinrgb[2];
+    const double coordA = n % 4 <= 1 ? 0.0 : 100.0;
+    const double coordB = n % 2 == 0 ? 0.0 : 100.0;
+    if (n < 4) {
+        const double g = coordA;
+        const double b = coordB;
+        const double r = (y - g * kG - b * kB) / kR;
+        return isBounded(r) ? Vector3 {r, g, b} : noVertex;
+    }
+    if (n < 8) {
+        const double b = coordA;
+        const double r = coordB;
+        const double g = (y - r * kR - b * kB) / kG;
+        return isBounded(g) ? Vector3 {r, g, b} : noVertex;
+    }
+    const double r = coordA;
+    const double g = coordB;
+    const double b = (y - r * kR - g * kG) / kB;
+    return isBounded(b) ? Vector3 {r, g, b} : noVertex;
+}
+
+// The two vertices of the constant-Y polygon whose hues enclose the target hue.
+std::pair<Vector3, Vector3> bisectToSegment(double y, double targetHue)
+{
+    Vector3 left = noVertex;
+    Vector3 right = left;
+    double leftHue = 0.0;
+    double rightHue = 0.0;
+    bool initialized = false;
+    bool uncut = true;
+    for (int n = 0; n < 12; ++n) {
+        const Vector3 mid = nthVertex(y, n);
+        if (mid[0] < 0)
+            continue;
+        const double midHue = hueOf(mid);
+        if (!initialized) {
+            left = mid;
+            right = mid;
+            leftHue = midHue;
+            rightHue = midHue;
+            initialized = true;
+            continue;
+        }
+        if (uncut || areInCyclicOrder(leftHue, midHue, rightHue)) {
+            uncut = false;
+            if (areInCyclicOrder(leftHue, targetHue, midHue)) {
+                right = mid;
+                rightHue = midHue;
+            } else {
+                left = mid;
+                leftHue = midHue;
+            }
+        }
+    }
+    return {left, right};
+}
+
+Vector3 midpoint(const Vector3 &a, const Vector3 &b)
+{
+    return {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2};
+}
+
+int criticalPlaneBelow(double x)
+{
+    return static_cast<int>(std::floor(x - 0.5));
+}
+
+int criticalPlaneAbove(double x)
+{
+    return static_cast<int>(std::ceil(x - 0.5));
+}
+
+// The colour on the sRGB gamut's surface with the given Y and hue, found by bisecting the
+// segment between the enclosing vertices along each axis at the channels' rounding steps.
+Vector3 bisectToLimit(double y, double targetHue)
+{
+    auto [left, right] = bisectToSegment(y, targetHue);
+    double leftHue = hueOf(left);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (left[axis] == right[axis])
+            continue;
+        int lPlane = -1;
+        int rPlane = 255;
+        if (left[axis] < right[axis]) {
+            lPlane = criticalPlaneBelow(trueDelinearized(left[axis]));
+            rPlane = criticalPlaneAbove(trueDelinearized(right[axis]));
+        } else {
+            lPlane = criticalPlaneAbove(trueDelinearized(left[axis]));
+            rPlane = criticalPlaneBelow(trueDelinearized(right[axis]));
+        }
+        for (int i = 0; i < 8; ++i) {
+            if (std::abs(rPlane - lPlane) <= 1)
+                break;
+            const int mPlane = static_cast<int>(std::floor((lPlane + rPlane) / 2.0));
+            const double midPlaneCoordinate = criticalPlanes()[static_cast<std::size_t>(mPlane)];
+            const Vector3 mid = setCoordinate(left, midPlaneCoordinate, right, axis);
+            const double midHue = hueOf(mid);
+            if (areInCyclicOrder(leftHue, targetHue, midHue)) {
+                right = mid;
+                rPlane = mPlane;
+            } else {
+                left = mid;
+                leftHue = midHue;
+                lPlane = mPlane;
+            }
+        }
+    }
+    return midpoint(left, right);
+}
+
+// Newton's method on J for the exact answer; 0 when it leaves the gamut or does not settle.
+QRgb findResultByJ(double hueRadians, double chroma, double y)
+{
+    double j = std::sqrt(y) * 11.0;
+    const ViewingConditions &vc = ViewingConditions::standard();
+    const double tInnerCoeff = 1 / std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
+    const double eHue = 0.25 * (std::cos(hueRadians + 2.0) + 3.8);
+    const double p1 = eHue * (50000.0 / 13.0) * vc.nc * vc.ncb;
+    const double hSin = std::sin(hueRadians);
+    const double hCos = std::cos(hueRadians);
+    for (int iterationRound = 0; iterationRound < 5; ++iterationRound) {
+        const double jNormalized = j / 100.0;
+        const double alpha = chroma == 0.0 || j == 0.0 ? 0.0 : chroma / std::sqrt(jNormalized);
+        const double t = std::pow(alpha * tInnerCoeff, 1.0 / 0.9);
+        const double ac = vc.aw * std::pow(jNormalized, 1.0 / vc.c / vc.z);
+        const double p2 = ac / vc.nbb;
+        const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * p1 + 11 * t * hCos + 108.0 * t * hSin);
+        const double a = gamma * hCos;
+        const double b = gamma * hSin;
+        const double rA = (460.0 * p2 + 451.0 * a + 288.0 * b) / 1403.0;
+        const double gA = (460.0 * p2 - 891.0 * a - 261.0 * b) / 1403.0;
+        const double bA = (460.0 * p2 - 220.0 * a - 6300.0 * b) / 1403.0;
+        const Vector3 scaled {inverseChromaticAdaptation(rA), inverseChromaticAdaptation(gA),
+                              inverseChromaticAdaptation(bA)};
+        const Vector3 linrgb = color_math::matrixMultiply(scaled, linrgbFromScaledDiscount);
+        if (linrgb[0] < 0 || linrgb[1] < 0 || linrgb[2] < 0)
+            return 0;
+        const double fnj = yFromLinrgb[0] * linrgb[0] + yFromLinrgb[1] * linrgb[1] + yFromLinrgb[2] * linrgb[2];
+        if (fnj <= 0)
+            return 0;
+        if (iterationRound == 4 || std::abs(fnj - y) < 0.002) {
+            if (linrgb[0] > 100.01 || linrgb[1] > 100.01 || linrgb[2] > 100.01)
+                return 0;
+            return color_math::argbFromLinrgb(linrgb);
+        }
+        // Iterates with Newton's method, using 2 * fn(j) / j as the derivative.
+        j = j - (fnj - y) * j / (2 * fnj);
+    }
+    return 0;
+}
+
+} // namespace
+
+QRgb HctSolver::solveToArgb(double hueDegrees, double chroma, double lstar)
+{
+    if (chroma < 0.0001 || lstar < 0.0001 || lstar > 99.9999)
+        return color_math::argbFromLstar(lstar);
+    hueDegrees = color_math::sanitizeDegrees(hueDegrees);
+    const double hueRadians = hueDegrees / 180 * pi;
+    const double y = color_math::yFromLstar(lstar);
+    const QRgb exactAnswer = findResultByJ(hueRadians, chroma, y);
+    if (exactAnswer != 0)
+        return exactAnswer;
+    return color_math::argbFromLinrgb(bisectToLimit(y, hueRadians));
+}
+
+} // namespace kelvra
