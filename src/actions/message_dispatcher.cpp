@@ -142,6 +142,10 @@ QCoro::Task<> handleWindowsMessage(QJsonValue message, QPointer<DispatchHost> ho
     } catch (const std::exception &error) {
         failed = true;
         failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        // Nothing may escape a dispatch: it runs unawaited from the page-message handler.
+        failed = true;
+        failure = QStringLiteral("An unexpected error occurred.");
     }
 
     if (failed && isShown(host))
