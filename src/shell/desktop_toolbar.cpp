@@ -2,6 +2,7 @@
 
 #include "shell/icon_button.h"
 #include "shell/material_icons.h"
+#include "shell/shell_resources.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@ namespace {
 
 QPixmap logoPixmap(qreal devicePixelRatio)
 {
+    ensureShellResources();
     const QPixmap source(QStringLiteral(":/assets/icons/desktop_logo.png"));
     if (source.isNull())
         return {};

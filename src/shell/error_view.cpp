@@ -40,6 +40,9 @@ ErrorView::ErrorView(const ColorScheme &scheme, std::function<void()> onRetry, Q
     heading_->setWordWrap(true);
     setTextColor(heading_, QColor::fromRgba(scheme.onSurface));
 
+    QFont messageFont = message_->font();
+    messageFont.setPixelSize(14);
+    message_->setFont(messageFont);
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);

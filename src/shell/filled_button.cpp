@@ -1,6 +1,7 @@
 #include "shell/filled_button.h"
 
 #include <QFontMetrics>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -42,7 +43,7 @@ void FilledButton::paintEvent(QPaintEvent *)
     QPainterPath pill;
     pill.addRoundedRect(QRectF(rect()), buttonHeight / 2.0, buttonHeight / 2.0);
     painter.fillPath(pill, container_);
-    const qreal layerOpacity = isDown() || hasFocus() ? 0.12 : (hovered_ ? 0.08 : 0.0);
+    const qreal layerOpacity = isDown() || keyboardFocus_ ? 0.12 : (hovered_ ? 0.08 : 0.0);
     if (layerOpacity > 0) {
         QColor layer = content_;
         layer.setAlphaF(layerOpacity);
@@ -65,6 +66,20 @@ void FilledButton::leaveEvent(QEvent *event)
     hovered_ = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void FilledButton::focusInEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void FilledButton::focusOutEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace kelvra

@@ -19,6 +19,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QFont labelFont() const;
@@ -26,6 +28,8 @@ private:
     QColor container_;
     QColor content_;
     bool hovered_ = false;
+    // Only focus that came from the keyboard is drawn, as Material does.
+    bool keyboardFocus_ = false;
 };
 
 } // namespace kelvra

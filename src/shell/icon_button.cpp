@@ -2,6 +2,7 @@
 
 #include "shell/material_icons.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace kelvra {
@@ -31,7 +32,7 @@ void IconButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // State layer: 8 % of the content colour on hover, 12 % while pressed or focused.
-    const qreal layerOpacity = isDown() ? 0.12 : (hovered_ ? 0.08 : (hasFocus() ? 0.12 : 0.0));
+    const qreal layerOpacity = isDown() ? 0.12 : (hovered_ ? 0.08 : (keyboardFocus_ ? 0.12 : 0.0));
     if (layerOpacity > 0) {
         QColor layer = color_;
         layer.setAlphaF(layerOpacity);
@@ -56,6 +57,20 @@ void IconButton::leaveEvent(QEvent *event)
     hovered_ = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+void IconButton::focusInEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void IconButton::focusOutEvent(QFocusEvent *event)
+{
+    keyboardFocus_ = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace kelvra

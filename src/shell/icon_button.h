@@ -20,11 +20,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     char16_t glyph_;
     QColor color_;
     bool hovered_ = false;
+    // Only focus that came from the keyboard is drawn, as Material does.
+    bool keyboardFocus_ = false;
 };
 
 } // namespace kelvra
