@@ -43,6 +43,7 @@ WindowsErpShell::WindowsErpShell(std::unique_ptr<WebView> webView, std::shared_p
       noticeBar_(nullptr)
 {
     WindowsErpShellState *state = state_.get();
+    state->attachScreen(this, scheme);
     toolbar_ = new DesktopToolbar([state] { state->goBack(); }, [state] { state->reload(); },
                                   [state] { state->openExternal(); }, this);
     errorView_ = new ErrorView(scheme, [state] { state->initialize(); }, body_);

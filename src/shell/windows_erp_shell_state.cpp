@@ -1,6 +1,12 @@
 #include "shell/windows_erp_shell_state.h"
 
+#include "actions/download_saver.h"
+#include "actions/report_saver.h"
+#include "actions/save_context.h"
+#include "bridge/page_bridge_script.h"
 #include "platform/failure.h"
+#include "platform/report_opener.h"
+#include "shell/confirmation_overlay.h"
 
 #include <QPointer>
 
@@ -24,9 +30,33 @@ int defaultPortOf(const QString &scheme)
 WindowsErpShellState::WindowsErpShellState(std::unique_ptr<WebView> webView,
                                            std::shared_ptr<UrlOpener> urlOpener, QUrl startAddress,
                                            QObject *parent)
-    : QObject(parent), webView_(std::move(webView)), urlOpener_(std::move(urlOpener)),
+    : DispatchHost(parent), webView_(std::move(webView)), urlOpener_(std::move(urlOpener)),
       startAddress_(std::move(startAddress))
 {
+    dispatchServices_.saveDownload = [](QJsonObject message) {
+        return saveWindowsDownload(std::move(message), SaveContext::system());
+    };
+    dispatchServices_.saveReport = [](QJsonObject message) {
+        return saveWindowsReport(std::move(message), SaveContext::system());
+    };
+    dispatchServices_.urlOpener = urlOpener_;
+    auto reportOpener = std::make_shared<ProcessReportOpener>();
+    dispatchServices_.openReport = [reportOpener](QString path) { return reportOpener->open(std::move(path)); };
+}
+
+void WindowsErpShellState::attachScreen(QWidget *screen, const ColorScheme &colors)
+{
+    screen_ = screen;
+    colors_ = colors;
+}
+
+QCoro::Task<bool> WindowsErpShellState::confirmExternalOpen(bool isReport, QString title)
+{
+    const QPointer<QWidget> screen = screen_;
+    if (!screen)
+        co_return false;
+    // The dialog answers false by itself when the screen goes while it is open.
+    co_return co_await kelvra::confirmExternalOpen(screen, colors_, isReport, std::move(title));
 }
 
 WindowsErpShellState::~WindowsErpShellState()
@@ -119,9 +149,7 @@ QCoro::Task<> WindowsErpShellState::openExternal()
 
 QCoro::Task<> WindowsErpShellState::handleWindowsMessage(QJsonValue message)
 {
-    // The message dispatcher is built separately and will be called from here.
-    Q_UNUSED(message);
-    co_return;
+    return kelvra::handleWindowsMessage(std::move(message), QPointer<DispatchHost>(this), dispatchServices_);
 }
 
 void WindowsErpShellState::goBack()
@@ -169,8 +197,7 @@ bool WindowsErpShellState::isFromStartOrigin(const QUrl &source) const
 
 QString WindowsErpShellState::pageBridgeScript()
 {
-    // An empty statement until the assembled page bridge script is wired in here.
-    return QStringLiteral(";");
+    return kelvra::pageBridgeScript();
 }
 
 } // namespace kelvra

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "actions/dispatch_host.h"
+#include "actions/message_dispatcher.h"
+#include "app/theme/color_scheme.h"
 #include "platform/url_opener.h"
 #include "webview/web_view.h"
 
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -17,7 +21,7 @@ namespace kelvra {
 
 // The shell screen's state: the one web view and what the screen shows of it. Every change of a
 // field is followed by changed(), after which the screen redraws by its layout rule.
-class WindowsErpShellState : public QObject {
+class WindowsErpShellState : public DispatchHost {
     Q_OBJECT
 
 public:
@@ -38,7 +42,14 @@ public:
 
     // Whether the screen is still part of the window's user interface: false from the moment
     // destruction begins.
-    bool isStillShown() const { return !beingDestroyed_; }
+    bool isStillShown() const override { return !beingDestroyed_; }
+
+    // The widget over which confirmation dialogs open, and their colours.
+    void attachScreen(QWidget *screen, const ColorScheme &colors);
+    // The savers and openers that page messages reach; the real ones unless a test swaps them.
+    void setDispatchServices(DispatchServices services) { dispatchServices_ = std::move(services); }
+    // Asks the user over the screen; false when the screen has gone.
+    QCoro::Task<bool> confirmExternalOpen(bool isReport, QString title) override;
 
     // Brings the web view up and loads the start address. Never fails: a failure shows in
     // errorText(). A call while a run is under way does nothing, since two runs would race on
@@ -54,7 +65,7 @@ public:
     void reload();
 
     // A one-line notice at the bottom edge of the screen.
-    void showNotice(const QString &text);
+    void showNotice(const QString &text) override;
 
 Q_SIGNALS:
     void changed();
@@ -78,6 +89,9 @@ private:
     bool initializing_ = false;
     bool loadingStatesConnected_ = false;
     bool beingDestroyed_ = false;
+    DispatchServices dispatchServices_;
+    QPointer<QWidget> screen_;
+    ColorScheme colors_;
 };
 
 } // namespace kelvra
