@@ -64,9 +64,10 @@ public:
     ~Engine()
     {
         settleProbe(QStringLiteral("The web view was destroyed while it started."));
-        delete view.data();
-        delete page.data(); // also deletes the channel and its endpoint
-        delete profile.data();
+        release();
+        // Whatever the event loop has not deleted yet goes now, in release order.
+        for (const QPointer<QObject> &object : retired)
+            delete object.data();
     }
 
     // Hands everything to the event loop, so that a release from inside one of the page's own
@@ -84,6 +85,10 @@ public:
         } else if (profile) {
             profile->deleteLater();
         }
+        std::erase_if(retired, [](const QPointer<QObject> &object) { return object.isNull(); });
+        retired.emplace_back(view.data());
+        retired.emplace_back(page.data());
+        retired.emplace_back(profile.data());
         view.clear();
         page.clear();
         profile.clear();
@@ -103,6 +108,8 @@ public:
     QPointer<QWebEngineView> view;
     std::shared_ptr<QPromise<QString>> probe;
     QPointer<QObject> probeContext;
+    // Released objects whose deferred deletion is still pending: view, page, profile, ...
+    std::vector<QPointer<QObject>> retired;
     bool live = false;
 
     // Kept so that a fresh engine after a failed start gets the same settings and scripts.
