@@ -3,6 +3,7 @@
 #include "app/start_up.h"
 #include "app/window_control.h"
 #include "platform/failure.h"
+#include "support/task_outcome.h"
 
 #include <QTest>
 
@@ -135,8 +136,10 @@ private Q_SLOTS:
         auto window = std::make_shared<RecordingWindow>();
         window->failOn = failingCall;
         bool rootBuilt = false;
-        QVERIFY_THROWS_EXCEPTION(Failure, QCoro::waitFor(runStartUp(window, std::make_shared<OneDisplay>(),
-                                                                    [&] { rootBuilt = true; })));
+        const auto failure = kelvra::test::failureOf(
+            runStartUp(window, std::make_shared<OneDisplay>(), [&] { rootBuilt = true; }));
+        QVERIFY(failure.has_value());
+        QVERIFY2(failure->contains(failingCall), qPrintable(*failure));
         QVERIFY(!rootBuilt);
         QVERIFY(!window->calls.contains(QStringLiteral("show")));
     }
