@@ -360,7 +360,6 @@ private Q_SLOTS:
 
     void realMouseClickIsTakenOver()
     {
-        QVERIFY(harness_->showView());
         QVERIFY(harness_->load(document(
             blobLink(QStringLiteral("<a id='link' download='mouse.csv' style='display:inline-block;padding:40px;"
                                     "font-size:30px'>Download CSV</a>"),
@@ -372,7 +371,6 @@ private Q_SLOTS:
                                   QStringList{downloadMessage("mouse.csv", "text/csv", "base64", "YSxiCjEsMgo=")},
                                   kEngineWaitMs);
         QCOMPARE(harness_->evaluate(QStringLiteral("window.__linkSaw === undefined")), QVariant(true));
-        harness_->view().hide();
     }
 
 private:

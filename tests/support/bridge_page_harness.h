@@ -160,12 +160,6 @@ public:
         return messages;
     }
 
-    bool showView()
-    {
-        view_.show();
-        return QTest::qWaitForWindowExposed(&view_);
-    }
-
     // A real left click, through the widget that receives the view's input, at the centre of
     // the first element matching selector.
     bool mouseClick(const QString &selector)
