@@ -35,19 +35,22 @@ QString stampedFileName(const QString &safeName, qint64 stamp, int attempt)
 QCoro::Task<QString> saveWindowsDownload(QJsonObject message, SaveContext context)
 {
     const QString folder = QDir(profileFolder(*context.environment)).filePath(QStringLiteral("Downloads"));
-    co_await runOffThread([folder] { createFolderPath(folder); });
+    auto creating = runOffThread([folder] { createFolderPath(folder); });
+    co_await std::move(creating);
 
     const QString safeName = safeFileName(memberText(message, QStringLiteral("fileName"), QStringLiteral("download.bin")));
     // Large contents take a while to decode, so this too stays off the UI thread.
-    const QByteArray bytes = co_await runOffThread([message] { return decodeDownloadBytes(message); });
+    auto decoding = runOffThread([message] { return decodeDownloadBytes(message); });
+    const QByteArray bytes = co_await std::move(decoding);
 
     // Read once, here: the stamp only names a file whose plain name turns out to be taken.
     const qint64 stamp = context.clock->nowMsecsSinceEpoch();
-    const QString path = co_await runOffThread([folder, bytes, safeName, stamp] {
+    auto writing = runOffThread([folder, bytes, safeName, stamp] {
         return writeFileUnderFreeName(folder, bytes, [&](int attempt) {
             return attempt == 0 ? safeName : stampedFileName(safeName, stamp, attempt);
         });
     });
+    const QString path = co_await std::move(writing);
     co_return QDir::toNativeSeparators(path);
 }
 

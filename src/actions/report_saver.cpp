@@ -26,11 +26,12 @@ QString reportFileName(const QString &baseName, int attempt)
 QCoro::Task<QString> saveWindowsReport(QJsonObject message, SaveContext context)
 {
     const QString temporaryFolder = context.environment->temporaryFolder();
-    const QString folder = co_await runOffThread([temporaryFolder] {
+    auto creating = runOffThread([temporaryFolder] {
         createFolderPath(temporaryFolder);
         const QString productFolder = createPrivateFolder(temporaryFolder, QStringLiteral("Kelvra ERP"));
         return createPrivateFolder(productFolder, QStringLiteral("Reports"));
     });
+    const QString folder = co_await std::move(creating);
 
     QString title = trimWhiteSpace(memberText(message, QStringLiteral("title")));
     const qint64 stamp = context.clock->nowMsecsSinceEpoch();
@@ -39,10 +40,11 @@ QCoro::Task<QString> saveWindowsReport(QJsonObject message, SaveContext context)
     const QString baseName = safeReportName(title + QLatin1Char('_') + QString::number(stamp));
 
     const QString html = memberText(message, QStringLiteral("html"));
-    const QString path = co_await runOffThread([folder, html, baseName] {
+    auto writing = runOffThread([folder, html, baseName] {
         return writeFileUnderFreeName(folder, encodeUtf8(html),
                                       [&](int attempt) { return reportFileName(baseName, attempt); });
     });
+    const QString path = co_await std::move(writing);
     co_return QDir::toNativeSeparators(path);
 }
 

@@ -13,6 +13,9 @@
 namespace kelvra {
 
 // Runs blocking work on the thread pool and awaits it without blocking the calling thread.
+// GCC 12 destroys temporaries of a co_await operand twice, so callers name the task first:
+//     auto writing = runOffThread(...);
+//     const QString path = co_await std::move(writing);
 // Any exception thrown by the work is rethrown at the awaiting side as it was (QFuture only
 // carries QException subclasses, so it is moved across as an exception_ptr).
 template <typename Work>
@@ -20,7 +23,7 @@ QCoro::Task<std::invoke_result_t<Work>> runOffThread(Work work)
 {
     using Result = std::invoke_result_t<Work>;
     if constexpr (std::is_void_v<Result>) {
-        const std::exception_ptr error = co_await QtConcurrent::run([work = std::move(work)]() mutable {
+        QFuture<std::exception_ptr> running = QtConcurrent::run([work = std::move(work)]() mutable {
             try {
                 work();
                 return std::exception_ptr{};
@@ -28,6 +31,7 @@ QCoro::Task<std::invoke_result_t<Work>> runOffThread(Work work)
                 return std::current_exception();
             }
         });
+        const std::exception_ptr error = co_await running;
         if (error)
             std::rethrow_exception(error);
     } else {
@@ -35,7 +39,7 @@ QCoro::Task<std::invoke_result_t<Work>> runOffThread(Work work)
             std::optional<Result> value;
             std::exception_ptr error;
         };
-        Outcome outcome = co_await QtConcurrent::run([work = std::move(work)]() mutable {
+        QFuture<Outcome> running = QtConcurrent::run([work = std::move(work)]() mutable {
             Outcome result;
             try {
                 result.value.emplace(work());
@@ -44,6 +48,7 @@ QCoro::Task<std::invoke_result_t<Work>> runOffThread(Work work)
             }
             return result;
         });
+        Outcome outcome = co_await running;
         if (outcome.error)
             std::rethrow_exception(outcome.error);
         co_return std::move(*outcome.value);

@@ -60,7 +60,8 @@ QString startDetached(const Command &command)
 QCoro::Task<> ProcessReportOpener::open(QString path)
 {
     const Command command = openCommand(path);
-    const QString error = co_await runOffThread([command] { return startDetached(command); });
+    auto starting = runOffThread([command] { return startDetached(command); });
+    const QString error = co_await std::move(starting);
     if (!error.isEmpty())
         throw Failure(QStringLiteral("Could not start %1 to open the report: %2")
                           .arg(QDir::toNativeSeparators(command.program), error));
