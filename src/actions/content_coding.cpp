@@ -3,7 +3,12 @@
 #include "platform/failure.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace kelvra {
 
@@ -55,6 +60,21 @@ inline quint32 decodeQuad(const char16_t *quad)
          | tables.shifted[2][quad[2] & 0xFF] | tables.shifted[3][quad[3] & 0xFF] | (wide << 16);
 }
 
+// Large outputs are fresh memory, and in a virtual machine faulting them in page by page costs
+// more than decoding into them; huge pages cut that cost to a few percent. Only a hint.
+void preferHugePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype size)
+{
+#ifdef Q_OS_LINUX
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    if (size < 4 * qsizetype(hugePage))
+        return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(size)) & ~(hugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 [[noreturn]] void failBase64(const QString &reason)
 {
     throw Failure(QStringLiteral("The download's content is not valid Base64: %1").arg(reason));
@@ -90,6 +110,7 @@ QByteArray decodeBase64Strict(QStringView text)
     const int padding = input[length - 1] == u'=' ? (input[length - 2] == u'=' ? 2 : 1) : 0;
 
     QByteArray bytes(quads * 3 - padding, Qt::Uninitialized);
+    preferHugePages(bytes.data(), bytes.size());
     auto *output = reinterpret_cast<unsigned char *>(bytes.data());
 
     // Every quad but the last is whole; two at a time keeps the check branch off the hot path.
@@ -155,6 +176,7 @@ QByteArray encodeUtf8(QStringView text)
     }
 
     QByteArray bytes(size, Qt::Uninitialized);
+    preferHugePages(bytes.data(), bytes.size());
     auto *output = reinterpret_cast<unsigned char *>(bytes.data());
     for (qsizetype index = 0; index < length; ++index) {
         char32_t point = input[index];
