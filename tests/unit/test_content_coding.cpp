@@ -77,6 +77,13 @@ void TestContentCoding::decodesEveryByteValueAndLength()
     }
     const QString longText = QString::fromLatin1(all.repeated(41).toBase64());
     QCOMPARE(decodeBase64Strict(longText), all.repeated(41));
+
+    // Large enough for the output to be placed in huge pages.
+    QByteArray large(9 * 1024 * 1024 + 1, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32 *>(large.data()), large.size() / 4);
+    QCOMPARE(decodeBase64Strict(QString::fromLatin1(large.toBase64())), large);
+    const QString largeText = QString(3 * 1024 * 1024, QChar(0x00FC)) + QChar(0xD800);
+    QCOMPARE(encodeUtf8(largeText), QByteArray("\xc3\xbc").repeated(3 * 1024 * 1024) + "\xef\xbf\xbd");
 }
 
 void TestContentCoding::rejectsInvalidBase64_data()
