@@ -63,6 +63,7 @@ private Q_SLOTS:
     void failedWriteLeavesNoFileUnderAFinalName();
     void linkAtTheNameIsNeitherFollowedNorReplaced();
     void concurrentSavesOfOneNameAllKeepTheirContent();
+    void saveOutlivesItsCaller();
 };
 
 void TestDownloadSaver::savesUnderTheSafeOrStampedName_data()
@@ -288,6 +289,20 @@ void TestDownloadSaver::concurrentSavesOfOneNameAllKeepTheirContent()
         expected.insert(QStringLiteral("report_1767225600000_%1.pdf").arg(attempt));
     QCOMPARE(names, expected);
     QCOMPARE(entries(profile->downloads()).size(), count); // no temporary file left behind
+}
+
+void TestDownloadSaver::saveOutlivesItsCaller()
+{
+    const auto profile = std::make_shared<TempProfile>();
+    // The message, the context and the caller's frame are gone before the save does its work.
+    auto start = [](std::weak_ptr<TempProfile> weakProfile) {
+        const QJsonObject message{{"fileName", "late.txt"}, {"content", QStringLiteral("late ").repeated(10000)}};
+        return saveWindowsDownload(message, saveContext(weakProfile.lock()));
+    };
+    QCoro::Task<QString> save = start(profile);
+
+    const QString path = waitForTask(std::move(save));
+    QCOMPARE(readAll(path), QByteArray("late ").repeated(10000));
 }
 
 QTEST_GUILESS_MAIN(TestDownloadSaver)
