@@ -13,7 +13,8 @@
 namespace kelvra {
 
 // Runs blocking work on the thread pool and awaits it without blocking the calling thread.
-// GCC 12 destroys temporaries of a co_await operand twice, so callers name the task first:
+// GCC 12 destroys a lambda temporary inside a co_await operand twice, so callers name the task
+// first:
 //     auto writing = runOffThread(...);
 //     const QString path = co_await std::move(writing);
 // Any exception thrown by the work is rethrown at the awaiting side as it was (QFuture only
