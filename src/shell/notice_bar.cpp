@@ -4,6 +4,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <QtMath>
 
 #include <algorithm>
 
@@ -13,8 +17,33 @@ namespace {
 constexpr int barHeight = 48;
 constexpr int margin = 16;
 constexpr int padding = 16;
+constexpr int verticalPadding = 14;
 constexpr int minWidth = 344;
+constexpr int maxWidth = 672;
 constexpr int textPixelSize = 14;
+
+// Paths and failure texts must be read whole: long ones wrap, at blanks where they can and
+// anywhere in a path that has none.
+QTextOption wrappingOption()
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+int wrappedHeight(const QString &text, const QFont &font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.setTextOption(wrappingOption());
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return qCeil(height);
+}
 } // namespace
 
 NoticeBar::NoticeBar(const ColorScheme &scheme, QWidget *parent)
@@ -68,10 +97,11 @@ void NoticeBar::dismissCurrent()
 void NoticeBar::placeInParent()
 {
     const QWidget *area = parentWidget();
-    const int available = std::max(0, area->width() - 2 * margin);
+    const int available = std::max(0, std::min(maxWidth, area->width() - 2 * margin));
     const int wanted = std::max(minWidth, QFontMetrics(textFont()).horizontalAdvance(currentText()) + 2 * padding);
     const int w = std::min(available, wanted);
-    setGeometry((area->width() - w) / 2, area->height() - margin - barHeight, w, barHeight);
+    const int h = std::max(barHeight, wrappedHeight(currentText(), textFont(), w - 2 * padding) + 2 * verticalPadding);
+    setGeometry((area->width() - w) / 2, area->height() - margin - h, w, h);
 }
 
 bool NoticeBar::eventFilter(QObject *watched, QEvent *event)
@@ -90,9 +120,8 @@ void NoticeBar::paintEvent(QPaintEvent *)
     painter.fillPath(shape, container_);
     painter.setPen(content_);
     painter.setFont(textFont());
-    const QRect textArea = rect().adjusted(padding, 0, -padding, 0);
-    const QString line = QFontMetrics(textFont()).elidedText(currentText(), Qt::ElideRight, textArea.width());
-    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, line);
+    const QRectF textArea = QRectF(rect()).adjusted(padding, 0, -padding, 0);
+    painter.drawText(textArea, currentText(), wrappingOption());
 }
 
 } // namespace kelvra

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void openInBrowserHandsOverTheStartAddress_data();
     void openInBrowserHandsOverTheStartAddress();
     void noticesShowOneAtATimeAtTheBottomEdge();
+    void aLongNoticeWrapsInsteadOfHidingItsEnd();
     void destructionHandsTheViewBackAndWaitsForDisposal();
     void destructionDuringTheFirstRunShowsNothing();
 };
@@ -401,6 +402,29 @@ void TestWindowsErpShell::noticesShowOneAtATimeAtTheBottomEdge()
     QVERIFY(!notices->isVisible());
     QCOMPARE(shown, (QStringList{QStringLiteral("Downloaded to C:\\Users\\ana\\Downloads\\a.pdf"),
                                  QStringLiteral("Action failed: disk full"), QString()}));
+}
+
+void TestWindowsErpShell::aLongNoticeWrapsInsteadOfHidingItsEnd()
+{
+    ShellFixture f;
+    f.show();
+    NoticeBar *notices = f.shell->noticeBar();
+    const QString shortText = QStringLiteral("Downloaded to /home/ana/Downloads/a.pdf");
+    // A deep path has no blank to wrap at: it must still be shown whole.
+    const QString longText = QStringLiteral("Downloaded to /home/ana/Downloads/") + QString(240, QLatin1Char('x'))
+                             + QStringLiteral(".pdf");
+
+    notices->setDisplayTime(std::chrono::milliseconds(1));
+    f.shell->state()->showNotice(shortText);
+    const QRect oneLine = notices->geometry();
+    notices->setDisplayTime(std::chrono::milliseconds(60000));
+    f.shell->state()->showNotice(longText);
+    QTRY_COMPARE(notices->currentText(), longText);
+
+    const QRect wrapped = notices->geometry();
+    QVERIFY2(wrapped.height() >= 2 * oneLine.height() - 16, qPrintable(QStringLiteral("height %1").arg(wrapped.height())));
+    QVERIFY(f.shell->body()->geometry().contains(wrapped));
+    QVERIFY(wrapped.width() <= 672);
 }
 
 void TestWindowsErpShell::destructionHandsTheViewBackAndWaitsForDisposal()
