@@ -68,7 +68,7 @@ private:
             scenario.saveScreenshot(screenshotName);
         }
         scenario.pressKeys(keys);
-        if (!ShellScenario::waitUntil([&scenario] { return !scenario.dialogShows(); }, 10000))
+        if (!ShellScenario::waitUntil([&scenario] { return scenario.pageShowsUndimmed(); }, 10000))
             return QStringLiteral("the confirmation did not close on ") + keys;
         return {};
     }

@@ -78,8 +78,9 @@ private:
         QTest::qWait(2000);
         QCOMPARE(filesIn(scenario.downloadsFolder()), QStringList{QStringLiteral("marker.txt")});
         QCOMPARE(scenario.openerCalls(), QStringList());
-        // Both pages paint themselves in the target colour, so a dialog's scrim would show.
-        QVERIFY(!scenario.dialogShows());
+        // Both pages paint themselves in the target colour; a dialog, once open, would stay and
+        // dim it for good.
+        QVERIFY(ShellScenario::waitUntil([&scenario] { return scenario.pageShowsUndimmed(); }, 5000));
     }
 
 private Q_SLOTS:
@@ -89,18 +90,28 @@ private Q_SLOTS:
             QSKIP("The program is built for a remote start address; scripts/test builds it for loopback.");
     }
 
+    void pageOfAnotherPortIsIgnored_data()
+    {
+        QTest::addColumn<int>("leaveAfterMs");
+        // Leaving at once races the posts against the commit of the start origin's document.
+        QTest::newRow("leaves at once for the start origin") << 0;
+        QTest::newRow("leaves later for the start origin") << 1500;
+    }
+
     void pageOfAnotherPortIsIgnored()
     {
+        QFETCH(int, leaveAfterMs);
         StaticHttpServer foreign(QStringLiteral(KELVRA_SOURCE_DIR "/demo"));
         QVERIFY(foreign.listen());
         const QUrl start(QStringLiteral(KELVRA_START_URL));
         const QByteArray back = start.resolved(QUrl(QStringLiteral("/back.html"))).toEncoded();
-        // The foreign page tries everything, then, once its messages have long been handled,
-        // goes back to the start origin, whose page posts the marker.
+        // The foreign page tries everything, then goes back to the start origin, whose page posts
+        // the marker.
         foreign.setHandler(QStringLiteral("/foreign.html"), htmlHandler(
             "<!doctype html><html><head><title>Foreign</title></head><body><h1>Foreign</h1><script>\n"
             + attemptsEverything("foreign")
-            + "setTimeout(() => { location.href = '" + back + "'; }, 1500);\n</script></body></html>"));
+            + "setTimeout(() => { location.href = '" + back + "'; }, " + QByteArray::number(leaveAfterMs)
+            + ");\n</script></body></html>"));
 
         ShellScenario scenario;
         scenario.server().setHandler(QStringLiteral("/back.html"), htmlHandler(

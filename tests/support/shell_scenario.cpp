@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cstdlib>
+
 namespace kelvra::test {
 
 ShellScenario::ShellScenario(const QString &root) : server_(std::make_unique<StaticHttpServer>(root))
@@ -110,7 +112,17 @@ QPoint ShellScenario::noticeProbe() const
 
 bool ShellScenario::dialogShows() const
 {
-    return pixel(scrimProbe()) != QColor(targetColor);
+    // The dialog's scrim lays black at 32 % over the page: the target colour, dimmed.
+    const QColor seen = pixel(scrimProbe());
+    const QColor target(targetColor);
+    const auto dimmed = [](int channel) { return int(channel * 0.68 + 0.5); };
+    return seen.isValid() && std::abs(seen.red() - dimmed(target.red())) <= 4
+        && std::abs(seen.green() - dimmed(target.green())) <= 4 && std::abs(seen.blue() - dimmed(target.blue())) <= 4;
+}
+
+bool ShellScenario::pageShowsUndimmed() const
+{
+    return pixel(scrimProbe()) == QColor(targetColor);
 }
 
 bool ShellScenario::noticeShows() const

@@ -56,6 +56,8 @@ public:
     // The middle of the notice bar's place at the bottom edge.
     QPoint noticeProbe() const;
     bool dialogShows() const;
+    // The page's target colour at the scrim probe: no dialog lies over the page.
+    bool pageShowsUndimmed() const;
     bool noticeShows() const;
 
     // Saves the current window picture under KELVRA_SCREENSHOT_DIR when that is set.
