@@ -51,6 +51,9 @@ bool ProgramUnderTest::start()
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), profile_.filePath(QStringLiteral(".cache")));
     environment.insert(QStringLiteral("PATH"), stubs_.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // Addresses go to the xdg-open stub, not to a browser named by the environment.
+    environment.remove(QStringLiteral("BROWSER"));
+    environment.remove(QStringLiteral("DEFAULT_BROWSER"));
     process_.setProcessEnvironment(environment);
     process_.start(QStringLiteral(KELVRA_ERP_BINARY), {});
     return process_.waitForStarted(10000);
@@ -122,6 +125,15 @@ void ProgramUnderTest::click(const QString &window, QPoint position) const
 void ProgramUnderTest::key(const QString &window, const QString &keys) const
 {
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), window, keys});
+}
+
+void ProgramUnderTest::pressKeys(const QString &window, const QString &keys) const
+{
+    // Real key presses (XTEST) into the window after giving it the X input focus: events sent to
+    // a window directly do not reach a Qt widget that holds the keyboard focus.
+    QStringList arguments{QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key")};
+    arguments += keys.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    run(QStringLiteral("xdotool"), arguments);
 }
 
 QString ProgramUnderTest::output()

@@ -33,6 +33,8 @@ public:
     // Clicks at a position relative to the window's top-left corner, with the real X pointer.
     void click(const QString &window, QPoint position) const;
     void key(const QString &window, const QString &keys) const;
+    // Presses keys (space-separated xdotool names, e.g. "Tab Return") as the keyboard would.
+    void pressKeys(const QString &window, const QString &keys) const;
 
     QProcess &process() { return process_; }
     QString output();
