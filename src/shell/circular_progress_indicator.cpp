@@ -2,7 +2,6 @@
 
 #include <QEasingCurve>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -15,31 +14,20 @@ constexpr qreal maxSweep = 270.0;
 } // namespace
 
 CircularProgressIndicator::CircularProgressIndicator(QColor color, QWidget *parent)
-    : QWidget(parent), color_(color), animation_(new QVariantAnimation(this))
+    : IndeterminateIndicator(cycleMs, parent), color_(color)
 {
-    setAccessibleName(QStringLiteral("Loading"));
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setDuration(cycleMs);
-    animation_->setLoopCount(-1);
-    connect(animation_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-bool CircularProgressIndicator::isAnimating() const
-{
-    return animation_->state() == QAbstractAnimation::Running;
 }
 
 void CircularProgressIndicator::paintEvent(QPaintEvent *)
 {
-    const qreal phase = animation_->currentValue().toReal();
+    const qreal t = phase();
     // The arc grows during the first half of a cycle and shrinks from its tail in the second,
     // while the whole turns steadily; each cycle starts where the last one left off.
     const QEasingCurve curve(QEasingCurve::InOutCubic);
-    const qreal grow = curve.valueForProgress(std::min(phase * 2.0, 1.0));
-    const qreal shrink = curve.valueForProgress(std::max(phase * 2.0 - 1.0, 0.0));
+    const qreal grow = curve.valueForProgress(std::min(t * 2.0, 1.0));
+    const qreal shrink = curve.valueForProgress(std::max(t * 2.0 - 1.0, 0.0));
     const qreal sweep = minSweep + (maxSweep - minSweep) * (grow - shrink);
-    const qreal rotation = phase * 360.0 * 1.5 + shrink * (maxSweep - minSweep);
+    const qreal rotation = t * 360.0 * 1.5 + shrink * (maxSweep - minSweep);
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -53,18 +41,6 @@ void CircularProgressIndicator::paintEvent(QPaintEvent *)
     // Qt counts angles anticlockwise from three o'clock in sixteenths of a degree.
     const int startAngle = static_cast<int>(std::lround((90.0 - rotation) * 16.0));
     painter.drawArc(circle, startAngle, -static_cast<int>(std::lround(sweep * 16.0)));
-}
-
-void CircularProgressIndicator::showEvent(QShowEvent *event)
-{
-    animation_->start();
-    QWidget::showEvent(event);
-}
-
-void CircularProgressIndicator::hideEvent(QHideEvent *event)
-{
-    animation_->stop();
-    QWidget::hideEvent(event);
 }
 
 } // namespace kelvra

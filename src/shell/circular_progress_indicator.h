@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
+#include "shell/indeterminate_indicator.h"
 
-class QVariantAnimation;
+#include <QColor>
 
 namespace kelvra {
 
 // An indeterminate Material circular progress indicator: an arc that turns while it grows and
 // shrinks. It animates only while visible and centres itself in whatever area it is given.
-class CircularProgressIndicator : public QWidget {
+class CircularProgressIndicator : public IndeterminateIndicator {
     Q_OBJECT
 
 public:
@@ -19,17 +18,13 @@ public:
     explicit CircularProgressIndicator(QColor color, QWidget *parent = nullptr);
 
     QColor color() const { return color_; }
-    bool isAnimating() const;
     QSize sizeHint() const override { return {diameter, diameter}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     QColor color_;
-    QVariantAnimation *animation_;
 };
 
 } // namespace kelvra

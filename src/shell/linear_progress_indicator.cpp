@@ -2,7 +2,6 @@
 
 #include <QEasingCurve>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -31,47 +30,24 @@ Segment segmentAt(qreal phase, qreal start, qreal headSpeed, qreal tailDelay)
 } // namespace
 
 LinearProgressIndicator::LinearProgressIndicator(QColor indicator, QColor track, QWidget *parent)
-    : QWidget(parent), indicator_(indicator), track_(track), animation_(new QVariantAnimation(this))
+    : IndeterminateIndicator(cycleMs, parent), indicator_(indicator), track_(track)
 {
     setFixedHeight(thickness);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Loading"));
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setDuration(cycleMs);
-    animation_->setLoopCount(-1);
-    connect(animation_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-bool LinearProgressIndicator::isAnimating() const
-{
-    return animation_->state() == QAbstractAnimation::Running;
 }
 
 void LinearProgressIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), track_);
-    const qreal phase = animation_->currentValue().toReal();
+    const qreal t = phase();
     const qreal w = width();
-    for (const Segment segment : {segmentAt(phase, 0.0, 0.6, 0.25), segmentAt(phase, 0.45, 0.5, 0.12)}) {
+    for (const Segment segment : {segmentAt(t, 0.0, 0.6, 0.25), segmentAt(t, 0.45, 0.5, 0.12)}) {
         const qreal left = std::clamp(segment.tail, 0.0, 1.0) * w;
         const qreal right = std::clamp(segment.head, 0.0, 1.0) * w;
         if (right > left)
             painter.fillRect(QRectF(left, 0, right - left, height()), indicator_);
     }
-}
-
-void LinearProgressIndicator::showEvent(QShowEvent *event)
-{
-    animation_->start();
-    QWidget::showEvent(event);
-}
-
-void LinearProgressIndicator::hideEvent(QHideEvent *event)
-{
-    animation_->stop();
-    QWidget::hideEvent(event);
 }
 
 } // namespace kelvra

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
+#include "shell/indeterminate_indicator.h"
 
-class QVariantAnimation;
+#include <QColor>
 
 namespace kelvra {
 
 // An indeterminate Material linear progress indicator: a bar that keeps sweeping across a pale
 // track. It animates only while visible.
-class LinearProgressIndicator : public QWidget {
+class LinearProgressIndicator : public IndeterminateIndicator {
     Q_OBJECT
 
 public:
@@ -17,17 +16,13 @@ public:
 
     LinearProgressIndicator(QColor indicator, QColor track, QWidget *parent = nullptr);
 
-    bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     QColor indicator_;
     QColor track_;
-    QVariantAnimation *animation_;
 };
 
 } // namespace kelvra
