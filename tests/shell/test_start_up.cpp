@@ -65,7 +65,11 @@ public:
     {
         co_return DisplayRecord{QSizeF(1920, 1080), QPointF(0, 0), QSizeF(1920, 1040)};
     }
-    QCoro::Task<QList<DisplayRecord>> allDisplays() override { co_return {co_await primaryDisplay()}; }
+    QCoro::Task<QList<DisplayRecord>> allDisplays() override
+    {
+        const DisplayRecord primary = co_await primaryDisplay();
+        co_return QList<DisplayRecord>{primary};
+    }
     QCoro::Task<QPointF> pointerPosition() override { co_return QPointF(100, 100); }
 };
 
