@@ -29,20 +29,22 @@ private Q_SLOTS:
     {
         ProgramUnderTest program;
         QVERIFY(program.start());
+        // The demo's start page and its style sheet are fetched by the engine.
+        QTRY_VERIFY_WITH_TIMEOUT(server_->requestedPaths().contains(QStringLiteral("/style.css")), 30000);
         const QString window = program.waitForWindow();
         QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no window appeared: ") + program.output()));
 
         // 1280 x 820, centred in the visible area of the display under the pointer.
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QTRY_COMPARE_WITH_TIMEOUT(program.geometry(window).size(), QSize(1280, 820), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(program.geometry(window).topLeft(),
+                                  QPoint(screen.x() + screen.width() / 2 - 640, screen.y() + screen.height() / 2 - 410),
+                                  10000);
         const QRect geometry = program.geometry(window);
         QCOMPARE(geometry.x(), screen.x() + screen.width() / 2 - 640);
         QCOMPARE(geometry.y(), screen.y() + screen.height() / 2 - 410);
         QVERIFY2(program.normalHints(window).contains(QStringLiteral("minimum size: 1024 by 720")),
                  qPrintable(program.normalHints(window)));
-
-        // The demo's start page and its style sheet were fetched by the engine.
-        QTRY_VERIFY_WITH_TIMEOUT(server_->requestedPaths().contains(QStringLiteral("/style.css")), 30000);
 
         // The toolbar is drawn in its dark colour across the top, the page below it in white.
         QImage shot;

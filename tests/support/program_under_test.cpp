@@ -1,6 +1,8 @@
 #include "support/program_under_test.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -68,13 +70,23 @@ QString ProgramUnderTest::run(const QString &program, const QStringList &argumen
 
 QString ProgramUnderTest::waitForWindow(int timeoutMs)
 {
+    // The top-level window is created anew when the web view's GL surface joins it, so the
+    // newest visible window with the caption is the one that stays.
     const QString pid = QString::number(process_.processId());
-    const QString found = run(QStringLiteral("timeout"),
-                              {QString::number(timeoutMs / 1000), QStringLiteral("xdotool"), QStringLiteral("search"),
-                               QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
-                               QStringLiteral("--name"), QStringLiteral("^Kelvra ERP$")},
-                              timeoutMs + 5000);
-    return found.split(QLatin1Char('\n')).value(0);
+    QString window;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs && process_.state() == QProcess::Running) {
+        const QStringList found = run(QStringLiteral("xdotool"),
+                                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                       pid, QStringLiteral("--name"), QStringLiteral("^Kelvra ERP$")})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!found.isEmpty() && found.last() == window)
+            return window;
+        window = found.isEmpty() ? QString() : found.last();
+        QTest::qWait(500);
+    }
+    return {};
 }
 
 QRect ProgramUnderTest::geometry(const QString &window) const
