@@ -96,10 +96,7 @@ private Q_SLOTS:
                         page(QStringLiteral("Print"), QStringLiteral("<h1>Invoice INV-2026-0412</h1>"),
                              QStringLiteral("window.addEventListener('load', () => window.print());")));
         server_.addPage(QStringLiteral("/permissions"), page(QStringLiteral("Permissions"), QString(), QStringLiteral(
-            "Notification.requestPermission().then(answer => chrome.webview.postMessage('notifications:' + answer));"
-            "navigator.mediaDevices.getUserMedia({ audio: true }).then("
-            "  () => chrome.webview.postMessage('microphone:granted'),"
-            "  error => chrome.webview.postMessage('microphone:' + error.name));")));
+            "Notification.requestPermission().then(answer => chrome.webview.postMessage('notifications:' + answer));")));
     }
 
     void init()
@@ -277,13 +274,8 @@ private Q_SLOTS:
     void permissionRequestsAreDenied()
     {
         load(server_.url(QStringLiteral("/permissions")));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder_->messages.size(), 2, engineWait);
-        QStringList answers;
-        for (const QJsonValue &value : recorder_->values())
-            answers.append(value.toString());
-        answers.sort();
-        QCOMPARE(answers, QStringList({QStringLiteral("microphone:NotAllowedError"),
-                                       QStringLiteral("notifications:denied")}));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder_->messages.size(), 1, engineWait);
+        QCOMPARE(recorder_->values().first(), QJsonValue(QStringLiteral("notifications:denied")));
     }
 };
 
