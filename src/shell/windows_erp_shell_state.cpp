@@ -42,6 +42,16 @@ WindowsErpShellState::WindowsErpShellState(std::unique_ptr<WebView> webView,
     dispatchServices_.urlOpener = urlOpener_;
     auto reportOpener = std::make_shared<ProcessReportOpener>();
     dispatchServices_.openReport = [reportOpener](QString path) { return reportOpener->open(std::move(path)); };
+
+    // The engine's own downloads end in the same notices as the page's.
+    connect(webView_.get(), &WebView::downloadSaved, this, [this](const QString &path) {
+        if (isStillShown())
+            showNotice(QStringLiteral("Downloaded to ") + path);
+    });
+    connect(webView_.get(), &WebView::downloadFailed, this, [this](const QString &reason) {
+        if (isStillShown())
+            showNotice(QStringLiteral("Action failed: ") + reason);
+    });
 }
 
 void WindowsErpShellState::attachScreen(QWidget *screen, const ColorScheme &colors)

@@ -1,7 +1,9 @@
 #include "webview/qt_web_engine_web_view.h"
 
 #include "platform/failure.h"
+#include "webview/engine_downloads.h"
 #include "webview/engine_helper_check.h"
+#include "webview/engine_view.h"
 #include "webview/host_channel_endpoint.h"
 #include "webview/host_channel_script.h"
 #include "webview/popup_policy_page.h"
@@ -119,9 +121,20 @@ public:
     int nextScriptNumber = 1;
 };
 
-QtWebEngineWebView::QtWebEngineWebView(QObject *parent)
-    : WebView(parent), engine_(std::make_unique<Engine>())
+QtWebEngineWebView::QtWebEngineWebView(QObject *parent) : QtWebEngineWebView(SaveContext::system(), parent) {}
+
+QtWebEngineWebView::QtWebEngineWebView(SaveContext downloadContext, QObject *parent)
+    : WebView(parent), engine_(std::make_unique<Engine>()),
+      downloads_(new EngineDownloads(std::move(downloadContext), this))
 {
+    connect(downloads_, &EngineDownloads::saved, this, [this](const QString &path) {
+        if (!isDisposed())
+            Q_EMIT downloadSaved(path);
+    });
+    connect(downloads_, &EngineDownloads::failed, this, [this](const QString &reason) {
+        if (!isDisposed())
+            Q_EMIT downloadFailed(reason);
+    });
 }
 
 QtWebEngineWebView::~QtWebEngineWebView() = default;
@@ -140,7 +153,14 @@ QCoro::Task<> QtWebEngineWebView::doInitialize()
     // An off-the-record profile: the shell keeps no state on disk, and the profile lives and
     // dies with this view, so no two views ever contend for one profile's storage.
     auto *profile = new QWebEngineProfile();
+    downloads_->watch(profile);
     auto *page = new PopupPolicyPage(profile);
+    // Whatever a page asks for (camera, location, notifications, ...) stays denied, and
+    // certificate errors stay unaccepted: nothing here overrides the engine's refusal.
+    connect(page, &QWebEnginePage::featurePermissionRequested, page,
+            [page](const QUrl &origin, QWebEnginePage::Feature feature) {
+                page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+            });
     page->setPopupWindowPolicy(engine_->popupWindowPolicy);
     if (engine_->backgroundColor)
         page->setBackgroundColor(*engine_->backgroundColor);
@@ -157,8 +177,7 @@ QCoro::Task<> QtWebEngineWebView::doInitialize()
     for (const QWebEngineScript &script : engine_->documentScripts)
         page->scripts().insert(script);
 
-    auto *view = new QWebEngineView();
-    view->setPage(page);
+    auto *view = new EngineView(page, downloads_);
 
     engine_->profile = profile;
     engine_->page = page;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "actions/save_context.h"
 #include "webview/web_view.h"
 
 #include <memory>
 
 namespace kelvra {
+
+class EngineDownloads;
 
 // The web view on Qt WebEngine. Engine types stay behind the private implementation so that
 // nothing including this header depends on Qt WebEngine.
@@ -13,6 +16,8 @@ class QtWebEngineWebView final : public WebView {
 
 public:
     explicit QtWebEngineWebView(QObject *parent = nullptr);
+    // The engine's own downloads go to the Downloads folder that `downloadContext` names.
+    explicit QtWebEngineWebView(SaveContext downloadContext, QObject *parent = nullptr);
     ~QtWebEngineWebView() override;
 
 protected:
@@ -29,6 +34,7 @@ protected:
 private:
     class Engine;
     std::unique_ptr<Engine> engine_;
+    EngineDownloads *downloads_;
 };
 
 } // namespace kelvra

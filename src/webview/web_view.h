@@ -72,6 +72,10 @@ public:
 Q_SIGNALS:
     // Any number of subscribers: connect to this signal.
     void loadingStateChanged(kelvra::LoadingState state);
+    // The engine's own downloads (a server's attachment, a download link to a web address): the
+    // native path of a file now in the Downloads folder, or why one was not saved.
+    void downloadSaved(const QString &path);
+    void downloadFailed(const QString &reason);
     // Internal: a run of initialize has ended, well or badly (dispose waits for it).
     void creationSettled();
 
