@@ -81,6 +81,7 @@ private Q_SLOTS:
     void messagesFromOtherOriginsAreDropped();
     void dispatchesRunWithoutWaitingForEachOther();
     void pageMessageErrorsReachNoHandler();
+    void engineDownloadOutcomesBecomeNotices();
     void destructionDuringARunChangesNothing_data();
     void destructionDuringARunChangesNothing();
     void webViewLivesUntilItsDisposalCompletes();
@@ -312,6 +313,26 @@ void TestWindowsErpShellState::pageMessageErrorsReachNoHandler()
     QCOMPARE(changed.count(), 0);
     QCOMPARE(notices.count(), 0);
     QCOMPARE(f.state->started, QList<QJsonValue>{sampleMessage(3)});
+}
+
+void TestWindowsErpShellState::engineDownloadOutcomesBecomeNotices()
+{
+    Fixture f;
+    QSignalSpy notices(f.state.get(), &WindowsErpShellState::noticeRequested);
+
+    Q_EMIT f.view->downloadSaved(QStringLiteral("/home/ana/Downloads/export_1767225600000.csv"));
+    Q_EMIT f.view->downloadFailed(QStringLiteral("The server closed the connection early."));
+
+    QCOMPARE(notices.count(), 2);
+    QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Downloaded to /home/ana/Downloads/export_1767225600000.csv"));
+    QCOMPARE(notices.at(1).at(0).toString(), QStringLiteral("Action failed: The server closed the connection early."));
+
+    // Once the screen has gone, an outcome that still arrives shows nothing.
+    QPointer<FakeWebView> view = f.view;
+    f.state.reset();
+    QVERIFY(view);
+    Q_EMIT view->downloadSaved(QStringLiteral("/home/ana/Downloads/late.csv"));
+    QCOMPARE(notices.count(), 2);
 }
 
 void TestWindowsErpShellState::destructionDuringARunChangesNothing_data()
