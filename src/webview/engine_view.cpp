@@ -85,16 +85,22 @@ EngineView::EngineView(QWebEnginePage *page, EngineDownloads *downloads, QWidget
 
     crashPanel_->setObjectName(QStringLiteral("crashPanel"));
     crashPanel_->setAutoFillBackground(true);
-    crashPanel_->setStyleSheet(QStringLiteral("#crashPanel { background: #ffffff; }"));
+    crashPanel_->setStyleSheet(QStringLiteral(
+        "#crashPanel { background: #ffffff; }"
+        "#crashReason { color: rgba(0, 0, 0, 138); font-size: 14px; }"
+        "#crashReload { background: palette(highlight); color: palette(highlighted-text); border: none;"
+        " border-radius: 20px; padding: 10px 24px; font-size: 14px; font-weight: 600; }"));
     auto *heading = new QLabel(QStringLiteral("This page stopped working"), crashPanel_);
-    heading->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+    heading->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
     heading->setAlignment(Qt::AlignCenter);
+    crashReason_->setObjectName(QStringLiteral("crashReason"));
     crashReason_->setAlignment(Qt::AlignCenter);
     crashReason_->setWordWrap(true);
     auto *reload = new QPushButton(QStringLiteral("Reload"), crashPanel_);
     reload->setObjectName(QStringLiteral("crashReload"));
     connect(reload, &QPushButton::clicked, this, [this] { triggerPageAction(QWebEnginePage::Reload); });
     auto *crashLayout = new QVBoxLayout(crashPanel_);
+    crashLayout->setSpacing(16);
     crashLayout->addStretch();
     crashLayout->addWidget(heading);
     crashLayout->addWidget(crashReason_);
