@@ -12,22 +12,6 @@ using kelvra::test::ShellScenario;
 
 namespace {
 
-QByteArray postingPage(const QByteArray &postExpression)
-{
-    return ShellScenario::withBigTarget(
-        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Posting page</title></head><body>"
-        "<button id=\"post\" type=\"button\">Post</button><script>"
-        "document.getElementById('post').addEventListener('click', () => {"
-        " window.chrome.webview.postMessage(" + postExpression + "); });"
-        "</script></body></html>",
-        QStringLiteral("post"));
-}
-
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
 // The report that popup-report.html writes into its pop-up, as UTF-8.
 QByteArray demoReportHtml()
 {
@@ -80,8 +64,8 @@ private:
         const bool stayedQuiet = !ShellScenario::waitUntil(
             [&scenario] { return !scenario.openerCalls().isEmpty() || scenario.noticeShows(); }, 3000);
         QVERIFY2(stayedQuiet, qPrintable(scenario.openerCalls().join(QLatin1Char('\n'))));
-        QCOMPARE(filesIn(scenario.downloadsFolder()), QStringList());
-        QCOMPARE(filesIn(scenario.reportsFolder()), QStringList());
+        QCOMPARE(ShellScenario::filesIn(scenario.downloadsFolder()), QStringList());
+        QCOMPARE(ShellScenario::filesIn(scenario.reportsFolder()), QStringList());
     }
 
     static bool builtForLoopback()
@@ -96,7 +80,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("opened");
 
-        const QByteArray posted = postingPage(
+        const QByteArray posted = ShellScenario::postingPage(
             "{type: 'openExternalUrl', url: '  https://example.com/kelvra-e2e/posted?x=1#part  ', title: ' Posted link '}");
         const QByteArray blankLink =
             ShellScenario::demoFeaturePage(QStringLiteral("blank-link.html"), QStringLiteral("blank-link"));
@@ -137,7 +121,7 @@ private Q_SLOTS:
         // Nothing stays inside the shell: no file, and the opener was asked once only.
         QTest::qWait(1000);
         QCOMPARE(scenario.openerCalls(), QStringList{opened});
-        QCOMPARE(filesIn(scenario.downloadsFolder()), QStringList());
+        QCOMPARE(ShellScenario::filesIn(scenario.downloadsFolder()), QStringList());
     }
 
     void popupReportIsSavedAndOpenedOnlyAfterConfirmation_data()
@@ -170,7 +154,7 @@ private Q_SLOTS:
         // The placeholder never asked; the one report did, and after "Open browser" it is in
         // the report folder, unchanged, and the opener got its path.
         QTRY_COMPARE_WITH_TIMEOUT(scenario.openerCalls().size(), 1, 20000);
-        const QStringList reports = filesIn(scenario.reportsFolder());
+        const QStringList reports = ShellScenario::filesIn(scenario.reportsFolder());
         QCOMPARE(reports.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^Stock report May 2026_\\d+\\.html$")).match(reports.first()).hasMatch(),
                  qPrintable(reports.first()));

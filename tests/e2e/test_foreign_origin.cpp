@@ -13,11 +13,6 @@ using kelvra::test::StaticHttpServer;
 
 namespace {
 
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
 StaticHttpServer::Handler htmlHandler(const QByteArray &html)
 {
     return [html](QTcpSocket &socket) {
@@ -76,7 +71,7 @@ private:
         const QString marker = QDir(scenario.downloadsFolder()).filePath(QStringLiteral("marker.txt"));
         QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(marker), qPrintable(scenario.program().output()), 30000);
         QTest::qWait(2000);
-        QCOMPARE(filesIn(scenario.downloadsFolder()), QStringList{QStringLiteral("marker.txt")});
+        QCOMPARE(ShellScenario::filesIn(scenario.downloadsFolder()), QStringList{QStringLiteral("marker.txt")});
         QCOMPARE(scenario.openerCalls(), QStringList());
         // Both pages paint themselves in the target colour; a dialog, once open, would stay and
         // dim it for good.

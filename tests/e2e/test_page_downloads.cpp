@@ -20,23 +20,6 @@ QByteArray allByteValues()
     return bytes;
 }
 
-// A start page whose big target posts `script`'s value straight to the host channel on click.
-QByteArray postingPage(const QByteArray &postExpression)
-{
-    return ShellScenario::withBigTarget(
-        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Posting page</title></head><body>"
-        "<button id=\"post\" type=\"button\">Post</button><script>"
-        "document.getElementById('post').addEventListener('click', () => {"
-        " window.chrome.webview.postMessage(" + postExpression + "); });"
-        "</script></body></html>",
-        QStringLiteral("post"));
-}
-
-QStringList filesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
 } // namespace
 
 class PageDownloadsTest : public QObject {
@@ -67,10 +50,10 @@ private Q_SLOTS:
             << ShellScenario::demoFeaturePage(QStringLiteral("download-script.html"), QStringLiteral("script-download-base64"))
             << QStringLiteral("kelvra-demo-script.bin") << QByteArray("\x00\x01\x02\xFD\xFE\xFFKelvra", 12);
         QTest::newRow("posted object with an unsafe name")
-            << postingPage("{type: 'download', fileName: ' a<b>:c.txt ', content: 'posted \\u00e9', encoding: 'utf8'}")
+            << ShellScenario::postingPage("{type: 'download', fileName: ' a<b>:c.txt ', content: 'posted \\u00e9', encoding: 'utf8'}")
             << QStringLiteral("a_b__c.txt") << QByteArray("posted \xC3\xA9");
         QTest::newRow("posted JSON text, empty base64 content")
-            << postingPage("JSON.stringify({type: 'download', fileName: 'empty.bin', content: '', encoding: 'base64'})")
+            << ShellScenario::postingPage("JSON.stringify({type: 'download', fileName: 'empty.bin', content: '', encoding: 'base64'})")
             << QStringLiteral("empty.bin") << QByteArray();
     }
 
@@ -97,7 +80,7 @@ private Q_SLOTS:
         if (QTest::currentDataTag() == QLatin1String("blob link, text"))
             scenario.saveScreenshot(QStringLiteral("notice_downloaded"));
         // Nothing but the file is left in the folder: no temporary files, no second copy.
-        QCOMPARE(filesIn(scenario.downloadsFolder()), QStringList{fileName});
+        QCOMPARE(ShellScenario::filesIn(scenario.downloadsFolder()), QStringList{fileName});
         QVERIFY2(scenario.openerCalls().isEmpty(), qPrintable(scenario.openerCalls().join(QLatin1Char('\n'))));
     }
 
@@ -122,15 +105,15 @@ private Q_SLOTS:
 
         // Two saves of the same name in a row: each gets its own stamped name.
         scenario.clickCentre();
-        QTRY_COMPARE_WITH_TIMEOUT(filesIn(scenario.downloadsFolder()).size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ShellScenario::filesIn(scenario.downloadsFolder()).size(), 2, 20000);
         scenario.clickCentre();
-        QTRY_COMPARE_WITH_TIMEOUT(filesIn(scenario.downloadsFolder()).size(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ShellScenario::filesIn(scenario.downloadsFolder()).size(), 3, 20000);
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
 
         const QByteArray expected("id,item,amount\r\n1,Steel bolts,12.50\r\n2,W\xC3\xA4scheklammer,3.20\r\n");
         const QRegularExpression stamped(QStringLiteral("^kelvra-demo-blob_(\\d+)\\.csv$"));
         QList<qint64> stamps;
-        for (const QString &name : filesIn(scenario.downloadsFolder())) {
+        for (const QString &name : ShellScenario::filesIn(scenario.downloadsFolder())) {
             if (name == QLatin1String("kelvra-demo-blob.csv"))
                 continue;
             const auto match = stamped.match(name);
@@ -150,7 +133,7 @@ private Q_SLOTS:
         // Base64 text that does not decode fails the save after the folder was made.
         ShellScenario scenario;
         const QString launched = scenario.launch(
-            postingPage("{type: 'download', fileName: 'broken.bin', content: 'QUI', encoding: 'base64'}"));
+            ShellScenario::postingPage("{type: 'download', fileName: 'broken.bin', content: 'QUI', encoding: 'base64'}"));
         if (launched.contains(QStringLiteral("remote start address")))
             QSKIP("The program is built for a remote start address; scripts/test builds it for loopback.");
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
@@ -160,7 +143,7 @@ private Q_SLOTS:
         scenario.clickCentre();
         QTRY_VERIFY_WITH_TIMEOUT(scenario.noticeShows(), 20000);
         scenario.saveScreenshot(QStringLiteral("notice_action_failed"));
-        QCOMPARE(filesIn(scenario.downloadsFolder()), QStringList());
+        QCOMPARE(ShellScenario::filesIn(scenario.downloadsFolder()), QStringList());
     }
 };
 

@@ -149,4 +149,20 @@ QColor ShellScenario::pixel(QPoint at) const
     return shot.valid(at) ? shot.pixelColor(at) : QColor();
 }
 
+QByteArray ShellScenario::postingPage(const QByteArray &postExpression)
+{
+    return withBigTarget(
+        "<!doctype html><html><head><meta charset=\"utf-8\"><title>Posting page</title></head><body>"
+        "<button id=\"post\" type=\"button\">Post</button><script>"
+        "document.getElementById('post').addEventListener('click', () => {"
+        " window.chrome.webview.postMessage(" + postExpression + "); });"
+        "</script></body></html>",
+        QStringLiteral("post"));
+}
+
+QStringList ShellScenario::filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
 } // namespace kelvra::test

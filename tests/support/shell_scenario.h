@@ -29,6 +29,11 @@ public:
     // first child too, so a click lands on the inner element), painted in targetColor, and which
     // asks for /__ready once it has loaded.
     static QByteArray withBigTarget(const QByteArray &page, const QString &id);
+    // A start page whose big target posts the value of `postExpression` straight to the host
+    // channel on click.
+    static QByteArray postingPage(const QByteArray &postExpression);
+    // The files in a folder, hidden ones included, by name.
+    static QStringList filesIn(const QString &folder);
     static QByteArray demoFeaturePage(const QString &fileName, const QString &id);
 
     // Serves `html` as the start page, starts the program and waits for its window.
