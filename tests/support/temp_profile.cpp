@@ -1,5 +1,7 @@
 #include "support/temp_profile.h"
 
+#include <QFile>
+
 #include "platform/profile_folder.h"
 
 #include <QDir>
@@ -44,6 +46,24 @@ std::optional<QString> TempProfile::variable(const QString &name) const
 SaveContext saveContext(const std::shared_ptr<TempProfile> &profile, qint64 msecs)
 {
     return {profile, std::make_shared<const FixedClock>(msecs)};
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+QStringList folderEntries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString nativePath(const QString &folder, const QString &name)
+{
+    return QDir::toNativeSeparators(QDir(folder).filePath(name));
 }
 
 } // namespace kelvra::testing

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -46,6 +47,13 @@ private:
     QTemporaryDir root_;
     QHash<QString, QString> variables_;
 };
+
+// The whole content of a file, or "<missing>" when it cannot be read.
+QByteArray fileContents(const QString &path);
+// Every entry of a folder, hidden ones included, by name.
+QStringList folderEntries(const QString &folder);
+// The native path of `name` inside `folder`, as the savers return it.
+QString nativePath(const QString &folder, const QString &name);
 
 // A save context over a shared TempProfile and a fixed clock.
 SaveContext saveContext(const std::shared_ptr<TempProfile> &profile, qint64 msecs = newYear2026);

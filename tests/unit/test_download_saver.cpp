@@ -23,29 +23,11 @@ using namespace kelvra::testing;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QString nativePath(const QString &folder, const QString &name)
-{
-    return QDir::toNativeSeparators(QDir(folder).filePath(name));
 }
 
 } // namespace
@@ -145,14 +127,14 @@ void TestDownloadSaver::savesUnderTheSafeOrStampedName()
     const QString path = waitForTask(saveWindowsDownload(message, saveContext(profile)));
 
     QCOMPARE(path, nativePath(profile->downloads(), expectedName));
-    QCOMPARE(readAll(path), expectedBytes);
+    QCOMPARE(fileContents(path), expectedBytes);
     for (const QString &name : existing) {
         if (!name.endsWith(QLatin1Char('/')))
-            QCOMPARE(readAll(QDir(profile->downloads()).filePath(name)), "old " + name.toUtf8());
+            QCOMPARE(fileContents(QDir(profile->downloads()).filePath(name)), "old " + name.toUtf8());
     }
     QStringList expectedEntries = existing.replaceInStrings(QStringLiteral("/"), QString()) << expectedName;
     expectedEntries.sort();
-    QCOMPARE(entries(profile->downloads()), expectedEntries);
+    QCOMPARE(folderEntries(profile->downloads()), expectedEntries);
 }
 
 void TestDownloadSaver::missingProfileFailsAndCreatesNothing_data()
@@ -171,7 +153,7 @@ void TestDownloadSaver::missingProfileFailsAndCreatesNothing()
         profile->setVariable(variable, QString());
     else
         profile->unsetVariable(variable);
-    const QStringList workingFolderBefore = entries(QDir::currentPath());
+    const QStringList workingFolderBefore = folderEntries(QDir::currentPath());
 
     try {
         waitForTask(saveWindowsDownload(QJsonObject{{"fileName", "a.txt"}, {"content", "x"}}, saveContext(profile)));
@@ -180,8 +162,8 @@ void TestDownloadSaver::missingProfileFailsAndCreatesNothing()
         QCOMPARE(error.message(), QStringLiteral("Windows user profile was not found."));
         QCOMPARE(error.path(), QString());
     }
-    QCOMPARE(entries(profile->profile()), QStringList());
-    QCOMPARE(entries(QDir::currentPath()), workingFolderBefore);
+    QCOMPARE(folderEntries(profile->profile()), QStringList());
+    QCOMPARE(folderEntries(QDir::currentPath()), workingFolderBefore);
 }
 
 void TestDownloadSaver::downloadsStandingAsAFileFails()
@@ -196,8 +178,8 @@ void TestDownloadSaver::downloadsStandingAsAFileFails()
         QVERIFY2(error.message().contains(QDir::toNativeSeparators(profile->downloads())), qPrintable(error.message()));
         QCOMPARE(error.path(), QDir::toNativeSeparators(profile->downloads()));
     }
-    QCOMPARE(readAll(profile->downloads()), QByteArray("not a folder"));
-    QCOMPARE(entries(profile->profile()), QStringList{QStringLiteral("Downloads")});
+    QCOMPARE(fileContents(profile->downloads()), QByteArray("not a folder"));
+    QCOMPARE(folderEntries(profile->profile()), QStringList{QStringLiteral("Downloads")});
 }
 
 void TestDownloadSaver::badBase64LeavesNoFile()
@@ -207,7 +189,7 @@ void TestDownloadSaver::badBase64LeavesNoFile()
 
     QVERIFY_THROWS_EXCEPTION(Failure, waitForTask(saveWindowsDownload(message, saveContext(profile))));
     QVERIFY(QFileInfo(profile->downloads()).isDir());
-    QCOMPARE(entries(profile->downloads()), QStringList());
+    QCOMPARE(folderEntries(profile->downloads()), QStringList());
 }
 
 void TestDownloadSaver::failedWriteLeavesNoFileUnderAFinalName()
@@ -238,8 +220,8 @@ void TestDownloadSaver::failedWriteLeavesNoFileUnderAFinalName()
 
     QVERIFY(failed);
     QVERIFY2(message_.startsWith(QLatin1String("Could not write ")), qPrintable(message_));
-    QCOMPARE(entries(profile->downloads()), QStringList{QStringLiteral("big.bin")});
-    QCOMPARE(readAll(QDir(profile->downloads()).filePath(QStringLiteral("big.bin"))), QByteArray("old"));
+    QCOMPARE(folderEntries(profile->downloads()), QStringList{QStringLiteral("big.bin")});
+    QCOMPARE(fileContents(QDir(profile->downloads()).filePath(QStringLiteral("big.bin"))), QByteArray("old"));
 #else
     QSKIP("needs a file-size limit");
 #endif
@@ -257,7 +239,7 @@ void TestDownloadSaver::linkAtTheNameIsNeitherFollowedNorReplaced()
         saveWindowsDownload(QJsonObject{{"fileName", "report.pdf"}, {"content", "new"}}, saveContext(profile)));
 
     QCOMPARE(path, nativePath(profile->downloads(), QStringLiteral("report_1767225600000.pdf")));
-    QCOMPARE(readAll(path), QByteArray("new"));
+    QCOMPARE(fileContents(path), QByteArray("new"));
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(QFileInfo(QDir(profile->downloads()).filePath(QStringLiteral("report.pdf"))).isSymLink());
 #else
@@ -280,7 +262,7 @@ void TestDownloadSaver::concurrentSavesOfOneNameAllKeepTheirContent()
     QSet<QString> names;
     for (int index = 0; index < count; ++index) {
         const QString path = waitForTask(std::move(saves[index]));
-        QCOMPARE(readAll(path), QStringLiteral("save %1 ").arg(index).repeated(1000 + index).toUtf8());
+        QCOMPARE(fileContents(path), QStringLiteral("save %1 ").arg(index).repeated(1000 + index).toUtf8());
         names.insert(QFileInfo(path).fileName());
     }
 
@@ -288,7 +270,7 @@ void TestDownloadSaver::concurrentSavesOfOneNameAllKeepTheirContent()
     for (int attempt = 2; attempt < count; ++attempt)
         expected.insert(QStringLiteral("report_1767225600000_%1.pdf").arg(attempt));
     QCOMPARE(names, expected);
-    QCOMPARE(entries(profile->downloads()).size(), count); // no temporary file left behind
+    QCOMPARE(folderEntries(profile->downloads()).size(), count); // no temporary file left behind
 }
 
 void TestDownloadSaver::saveOutlivesItsCaller()
@@ -302,7 +284,7 @@ void TestDownloadSaver::saveOutlivesItsCaller()
     QCoro::Task<QString> save = start(profile);
 
     const QString path = waitForTask(std::move(save));
-    QCOMPARE(readAll(path), QByteArray("late ").repeated(10000));
+    QCOMPARE(fileContents(path), QByteArray("late ").repeated(10000));
 }
 
 QTEST_GUILESS_MAIN(TestDownloadSaver)

@@ -19,24 +19,6 @@ using namespace kelvra::testing;
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QString nativePath(const QString &folder, const QString &name)
-{
-    return QDir::toNativeSeparators(QDir(folder).filePath(name));
-}
-
 QJsonObject report(const QJsonValue &title, const QString &html = QStringLiteral("<p>r</p>"))
 {
     QJsonObject message{{"type", "openExternalHtml"}, {"html", html}};
@@ -90,8 +72,8 @@ void TestReportSaver::namesTheReportFromTitleAndStamp()
     const QString path = waitForTask(saveWindowsReport(report(title), saveContext(profile)));
 
     QCOMPARE(path, nativePath(profile->reports(), expectedName));
-    QCOMPARE(readAll(path), QByteArray("<p>r</p>"));
-    QCOMPARE(entries(profile->reports()), QStringList{expectedName});
+    QCOMPARE(fileContents(path), QByteArray("<p>r</p>"));
+    QCOMPARE(folderEntries(profile->reports()), QStringList{expectedName});
 }
 
 void TestReportSaver::writesTheHtmlExactly_data()
@@ -118,7 +100,7 @@ void TestReportSaver::writesTheHtmlExactly()
 
     const QString path = waitForTask(saveWindowsReport(message, saveContext(profile)));
 
-    QCOMPARE(readAll(path), expected);
+    QCOMPARE(fileContents(path), expected);
 }
 
 void TestReportSaver::twoReportsInOneMillisecondKeepBoth()
@@ -132,9 +114,9 @@ void TestReportSaver::twoReportsInOneMillisecondKeepBoth()
     const QString secondPath = waitForTask(std::move(second));
 
     QVERIFY(firstPath != secondPath);
-    QCOMPARE(readAll(firstPath), QByteArray("first"));
-    QCOMPARE(readAll(secondPath), QByteArray("second"));
-    QCOMPARE(entries(profile->reports()),
+    QCOMPARE(fileContents(firstPath), QByteArray("first"));
+    QCOMPARE(fileContents(secondPath), QByteArray("second"));
+    QCOMPARE(folderEntries(profile->reports()),
              (QStringList{"Sales Report_1767225600000.html", "Sales Report_1767225600000_2.html"}));
 }
 
@@ -153,7 +135,7 @@ void TestReportSaver::reportFolderIsPrivateAndComesBack()
 
     const QString second = waitForTask(saveWindowsReport(report("A"), saveContext(profile)));
     QCOMPARE(second, first);
-    QCOMPARE(readAll(second), QByteArray("<p>r</p>"));
+    QCOMPARE(fileContents(second), QByteArray("<p>r</p>"));
 }
 
 void TestReportSaver::refusesAFolderPlantedByOthers_data()
@@ -198,9 +180,9 @@ void TestReportSaver::refusesAFolderPlantedByOthers()
         QCOMPARE(error.path(), QDir::toNativeSeparators(plantedPath));
         QVERIFY2(error.message().contains(QDir::toNativeSeparators(plantedPath)), qPrintable(error.message()));
     }
-    QCOMPARE(entries(elsewhere), QStringList());
+    QCOMPARE(folderEntries(elsewhere), QStringList());
     if (QFileInfo(plantedPath).isDir())
-        QCOMPARE(entries(plantedPath), QStringList());
+        QCOMPARE(folderEntries(plantedPath), QStringList());
 #else
     QSKIP("a shared temporary folder is a Unix concern");
 #endif
@@ -221,8 +203,8 @@ void TestReportSaver::linkAtTheReportNameIsNotFollowed()
     const QString path = waitForTask(saveWindowsReport(report("A"), saveContext(profile)));
 
     QCOMPARE(path, nativePath(profile->reports(), QStringLiteral("A_1767225600000_2.html")));
-    QCOMPARE(readAll(path), QByteArray("<p>r</p>"));
-    QCOMPARE(readAll(target), QByteArray("keep"));
+    QCOMPARE(fileContents(path), QByteArray("<p>r</p>"));
+    QCOMPARE(fileContents(target), QByteArray("keep"));
 #else
     QSKIP("links are a Unix concern here");
 #endif
