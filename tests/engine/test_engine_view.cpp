@@ -14,8 +14,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
@@ -276,6 +281,50 @@ private Q_SLOTS:
         load(server_.url(QStringLiteral("/permissions")));
         QTRY_COMPARE_WITH_TIMEOUT(recorder_->messages.size(), 1, engineWait);
         QCOMPARE(recorder_->values().first(), QJsonValue(QStringLiteral("notifications:denied")));
+    }
+
+    void certificateErrorsAreNotAccepted()
+    {
+        // A loopback https server whose certificate no authority signed.
+        QTemporaryDir keys;
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), keys.filePath(QStringLiteral("key.pem")),
+                       QStringLiteral("-out"), keys.filePath(QStringLiteral("cert.pem"))});
+        QVERIFY2(openssl.waitForFinished(60000) && openssl.exitCode() == 0, openssl.readAllStandardError().constData());
+        QFile certificateFile(keys.filePath(QStringLiteral("cert.pem")));
+        QFile keyFile(keys.filePath(QStringLiteral("key.pem")));
+        QVERIFY(certificateFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        int requestsAnswered = 0;
+        connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&server, &requestsAnswered] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &requestsAnswered] {
+                    socket->readAll();
+                    ++requestsAnswered;
+                    socket->write(StaticHttpServer::response(200, "text/html", "<title>Behind a bad certificate</title>"));
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+
+        QSignalSpy finished(enginePage(), &QWebEnginePage::loadFinished);
+        KELVRA_COMPLETES(view_->load(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort()))));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, engineWait);
+
+        // Refused without asking: the load fails and the page behind the certificate never loads.
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        QCOMPARE(requestsAnswered, 0);
+        QVERIFY(evaluate(QStringLiteral("document.title")) != QStringLiteral("Behind a bad certificate"));
     }
 };
 
